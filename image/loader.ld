@@ -11,8 +11,11 @@ SECTIONS {
     *(.startup)
     *(.text .text.*)
   }
-  .strings : { *(.rodata.str1.4) }
-  .payload : ALIGN(4) {
+  .strings : {
+    *(.rodata.str1.4)
+    . = ALIGN(4);
+  }
+  .payload : {
     payload_start = .;
     *(.payload)
     payload_end = .;

@@ -1,23 +1,26 @@
 # make [KERNEL=<raw kernel>]   loader, loader.elf and loader.debug; by default of a sample kernel
-# make link STREAM=<file>      the same three files around any bytes, unchecked
+# make link STREAM=<file>      those files, with <file> as the stream whatever it holds
 # make demo [KERNEL=<...>]     the image, booted on the emulated board
 # make test                    all tests
 # make bench                   speed and size, measured on a boot of Linux
 
-O = build
-V = 0
-KERNEL =
-STREAM =
-RAM_MIB = 32
+O ?= build
+V ?= 0
+KERNEL ?= $(O)/obj/sample_kernel.bin
+STREAM ?=
+RAM_MIB ?= 32
 CROSS_COMPILE ?= mips-linux-gnu-
 LZMA_SDK ?= /usr/include/lzma
 LINUX_SOURCE = /usr/src/linux-source-6.1.tar.xz
 
-# Paths only ever reach the shell, as variables, so they may hold what make's own names cannot.
+# Paths reach only the shell, as variables, so they may hold spaces, which make's own names cannot.
 export O V KERNEL STREAM RAM_MIB CROSS_COMPILE LZMA_SDK LINUX_SOURCE
 
 ifeq ($(strip $(O)),)
 $(error O is empty: name the build folder, or leave O out)
+else ifneq ($(filter ~/%,$(O)),)
+# Not every shell expands the tilde of O=~/folder.
+override O := $(O:~/%=$(HOME)/%)
 endif
 
 link_packages = g++-mips-linux-gnu lzma-dev
@@ -34,8 +37,8 @@ rules = --no-print-directory -C "$$O/obj" -f rules.mk
 
 image: obj
 	@./packages.sh check $(image_packages)
-	@$(MAKE) $(rules) loader $(if $(KERNEL),,sample)
-	@image/pack.sh kernel "$${KERNEL:-$$O/obj/sample_kernel.bin}"
+	@$(MAKE) $(rules) loader $(if $(filter file,$(origin KERNEL)),sample)
+	@image/pack.sh kernel "$$KERNEL"
 
 link: obj
 	@./packages.sh check $(link_packages)

@@ -8,7 +8,7 @@ set -eu
 
 provided() {
   case $1 in
-    g++-mips-linux-gnu) command -v "${CROSS_COMPILE}g++" ;;
+    g++-mips-linux-gnu) (cd / && command -v "${CROSS_COMPILE}g++") ;; # It is run from elsewhere.
     lzma-dev) test -f "$LZMA_SDK/LzmaDec.c" ;;
     lzma-alone) command -v lzma_alone ;;
     libunicorn-dev) has_header unicorn/unicorn.h ;;

@@ -71,7 +71,8 @@ mips/%.ld: %.ld settings
 
 # Touched only when something changes that no file time would show.
 settings: rules.mk FORCE
-	@{ cat $<; echo $(loader_objects); realpath boot sdk; $(mips_cc) -v 2>&1; } > $@.new
+	@{ cat $<; echo $(loader_objects); realpath boot; cksum sdk/*.[ch]; \
+	  $(mips_cc) -v 2>&1; } > $@.new
 	@cmp -s $@.new $@ || mv $@.new $@
 
 # ---- The board, and what runs on it ----

@@ -125,7 +125,7 @@ deliver loader.bin loader
 deliver loader.elf loader.elf
 deliver loader.debug loader.debug
 
-echo "Made in $O:"
+echo "Made in $O, from $input:"
 echo "  loader        $(bytes_in ../loader) bytes: $own_bytes of code and strings," \
   "$(bytes_in stream.lzma) of stream"
 echo "  loader.elf    $(bytes_in ../loader.elf) bytes"

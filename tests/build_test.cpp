@@ -152,6 +152,7 @@ TEST_F(Build, RefusesInOneSentenceAndKeepsTheEarlierImage) {
   const std::pair<std::string, const char*> cases[] = {
       {"KERNEL=no-such-file", "is missing"},
       {"KERNEL=boot", "is missing"},
+      {"KERNEL=", "is missing"},
       {file_setting("KERNEL", "empty", {}), "is empty"},
       {file_setting("KERNEL", "vmlinux", earlier.debug), "is an ELF file"},
       {file_setting("KERNEL", "huge", Bytes(max_kernel_bytes + 1)), "is too large"},

@@ -7,6 +7,11 @@ output=$3
 tree=$(dirname "$output")/tree
 log=$(realpath -m "$(dirname "$output")/build.log")
 
+if [[ $log == *[[:space:]:]* ]]; then
+  echo "Linux cannot be built under a path with a space or a colon: set O to one without." >&2
+  exit 1
+fi
+
 # Linux's build gets none of our make's settings, and a banner that is the same every time.
 unset MAKEFLAGS MFLAGS MAKELEVEL O V
 export ARCH=mips KBUILD_BUILD_USER=quorsel KBUILD_BUILD_HOST=quorsel KBUILD_BUILD_VERSION=1

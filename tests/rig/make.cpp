@@ -49,8 +49,9 @@ std::string shell_word(const fs::path& path) {
 }
 
 Made make(const std::string& arguments) {
-  // The make that started us must not pass its own command line on.
-  const std::string command = "env -u MAKEFLAGS -u MAKELEVEL make -j4 " + arguments + " 2>&1";
+  // Of the settings of the make that started us, only the tools are passed on.
+  const std::string command =
+      "unset MAKEFLAGS MAKELEVEL O V KERNEL STREAM RAM_MIB; make -j4 " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {
     throw std::runtime_error("cannot run " + command);

@@ -45,6 +45,9 @@ struct Instruction {
   bool is_mfc0() const { return word >> 21 == 0x200; }
   bool is_mtc0() const { return word >> 21 == 0x204; }
   bool is_addiu_sp_sp() const { return word >> 16 == 0x27bd; }
+  bool is_branch_likely() const {
+    return word >> 28 == 5 || (word >> 26 == 1 && (rt() & 0x0e) == 2);
+  }
   bool is_jump_to_itself(uint32_t address) const {
     return word == 0x1000ffff || word == (0x08000000 | (address >> 2 & 0x03ffffff));
   }
@@ -172,6 +175,7 @@ Run Board::run(uint32_t from, const Goal& goal) {
   goal_ = goal;
   run_ = {};
   running_ = true;
+  likely_branch_.reset();
   // Only finish() gives an outcome: if Unicorn stops of its own accord, the program has crashed.
   uc_emu_start(engine_.get(), from, 0, 0, 0);
   return std::move(run_);
@@ -188,7 +192,21 @@ uint32_t Board::instruction_at(uint32_t address) const {
   return bytes[0] << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
 }
 
+// Unicorn reports the delay slot of a branch-likely even when it is annulled, which shows only
+// afterwards: the branch falls through.
+void Board::forget_annulled_slot(uint32_t address) {
+  if (!likely_branch_ || address == likely_branch_->address + 4) {
+    return;
+  }
+  if (address == likely_branch_->address + 8) {
+    run_.record.resize(likely_branch_->events_before);
+    cp0_read_into_.reset();
+  }
+  likely_branch_.reset();
+}
+
 void Board::on_instruction(uint32_t address) {
+  forget_annulled_slot(address);
   if (cp0_read_into_) {
     run_.record.back().value = get(*cp0_read_into_);
     cp0_read_into_.reset();
@@ -209,7 +227,9 @@ void Board::on_instruction(uint32_t address) {
   }
   ++run_.instructions;
 
-  if (instruction.is_addiu_sp_sp()) {
+  if (instruction.is_branch_likely()) {
+    likely_branch_ = {address, run_.record.size()};
+  } else if (instruction.is_addiu_sp_sp()) {
     run_.lowest_sp = std::min(run_.lowest_sp, get(sp) + instruction.immediate());
   } else if (instruction.is_cache()) {
     run_.record.push_back(

@@ -100,9 +100,15 @@ class Board {
   std::function<uint32_t()> line_status = [] { return 0x60; };
 
  private:
+  struct Branch {
+    uint32_t address;
+    size_t events_before;
+  };
+
   void map_devices();
   void add_hooks();
   uint32_t instruction_at(uint32_t address) const;
+  void forget_annulled_slot(uint32_t address);
   void on_instruction(uint32_t address);
   void on_access(bool is_store, uint32_t address, int bytes, uint32_t value);
   void on_transmit(char c);
@@ -114,4 +120,5 @@ class Board {
   Run run_;
   bool running_ = false;
   std::optional<Register> cp0_read_into_;
+  std::optional<Branch> likely_branch_;
 };

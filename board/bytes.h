@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
@@ -21,6 +22,12 @@ inline void put_number(Bytes& bytes, uint32_t number, size_t width = 4) {
   while (width-- > 0) {
     bytes.push_back(number >> (8 * width));
   }
+}
+
+// With its closing NUL.
+inline void put_string(Bytes& bytes, const std::string& text) {
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  bytes.push_back(0);
 }
 
 inline Bytes slice(const Bytes& bytes, size_t offset, size_t count) {

@@ -52,10 +52,10 @@ void pass_command_line(Board& board, const std::vector<std::string>& words) {
   Bytes argv;
   Bytes strings;
   put_number(argv, strings_address);  // argv[0], the program's name: empty.
-  strings.push_back(0);
+  put_string(strings, "");
   for (const std::string& word : words) {
     put_number(argv, strings_address + strings.size());
-    strings.insert(strings.end(), word.c_str(), word.c_str() + word.size() + 1);
+    put_string(strings, word);
   }
   board.set(a0, 1 + words.size());
   board.set(a1, argv_address);

@@ -16,5 +16,5 @@ int main() {
   std::printf("  bytes of code and strings        %6u  (at most %u)\n", boot.image.own_bytes(),
               boot.max_own_bytes);
   std::printf("  bytes of boot stack              %6u  (at most %u)\n", boot.stack_bytes(),
-              boot.max_stack_bytes);
+              max_stack_bytes);
 }

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "board/firmware.h"
 #include "tests/rig/expect.h"
 #include "tests/rig/make.h"
 #include "tests/rig/stream.h"
@@ -32,7 +31,7 @@ class Boot {
     kernel_bytes = header[5] | header[6] << 8 | header[7] << 16 | header[8] << 24;
 
     // Not the gap, nor the 16 bytes above sp, nor the loaded copy; and no store into the image.
-    const Range stack = {image.initial_sp() - 464, image.initial_sp()};
+    const Range stack = {image.initial_sp() - max_stack_bytes, image.initial_sp()};
     board.map.stores = {stack, {image.zero_area(), image.zero_area() + 32}};
     if (properties.pb < 5 && kernel_bytes <= max_kernel_bytes) {
       board.map.stores.push_back({kernel_address, kernel_address + kernel_bytes});
@@ -100,7 +99,8 @@ class Boot {
   }
 
   Bytes expected_zero_area(Ending ending) const {
-    const uint32_t cursor = std::min<uint32_t>(image.symbol("payload_start") + 13, image.end());
+    const uint32_t cursor =
+        std::min<uint32_t>(image.symbol("payload_start") + header_bytes, image.end());
     Bytes words;
     put_number(words, image.end() - cursor);
     put_number(words, cursor);

@@ -27,7 +27,7 @@ class Console : public testing::Test {
     Bytes words;
     const auto add_text = [&](const std::string& text) {
       put_number(words, texts_address + texts.size());
-      texts.insert(texts.end(), text.c_str(), text.c_str() + text.size() + 1);
+      put_string(texts, text);
     };
     add_text(format);
     for (const auto& argument : arguments) {
@@ -51,8 +51,8 @@ class Console : public testing::Test {
     board.set(sp, stack);
     board.set(ra, return_address);
 
-    board.map.stores = {{stack - 464, stack + 16}};
-    board.map.loads = {{stack - 464, stack + uint32_t(words.size())},
+    board.map.stores = {{stack - max_stack_bytes, stack + 16}};
+    board.map.loads = {{stack - max_stack_bytes, stack + uint32_t(words.size())},
                        {texts_address, texts_address + uint32_t(texts.size())},
                        {link_address, image.end()}};
     return board.run(image.symbol("console_printf"),

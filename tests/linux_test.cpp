@@ -13,7 +13,7 @@ TEST(Linux, BootsWithTheFirmwaresCommandLineAndWithinTheBudgets) {
   EXPECT_TRUE(same(boot.board.read(kernel_address, boot.kernel.size()), boot.kernel));
   EXPECT_LE(boot.instructions_per_byte(), boot.max_instructions_per_byte);
   EXPECT_LE(boot.image.own_bytes(), boot.max_own_bytes);
-  EXPECT_LE(boot.stack_bytes(), boot.max_stack_bytes);
+  EXPECT_LE(boot.stack_bytes(), max_stack_bytes);
 
   // Soon after this line Linux waits for a timer, which the board lacks.
   const ::Run kernel = boot.board.run(kernel_address, {.console_line = "Memory: "});

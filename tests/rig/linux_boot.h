@@ -11,7 +11,6 @@
 struct LinuxBoot {
   static constexpr uint32_t max_instructions_per_byte = 245;
   static constexpr uint32_t max_own_bytes = 10'240;
-  static constexpr uint32_t max_stack_bytes = 464;
 
   explicit LinuxBoot(const std::vector<std::string>& command_line) {
     pass_command_line(board, command_line);

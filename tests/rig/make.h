@@ -11,6 +11,7 @@
 constexpr uint32_t kernel_address = 0x80060000;
 constexpr uint32_t link_address = 0x81800000;
 constexpr uint32_t max_kernel_bytes = 24'772'608;
+constexpr uint32_t max_stack_bytes = 464;
 
 // The build folder's place for intermediate files.
 std::filesystem::path obj_folder();

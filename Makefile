@@ -3,6 +3,7 @@
 # make demo [KERNEL=<...>]     the image, booted on the emulated board
 # make test                    all tests
 # make bench                   speed and size, measured on a boot of Linux
+# make clean                   removes what the build made
 
 O ?= build
 V ?= 0
@@ -14,7 +15,7 @@ LZMA_SDK ?= /usr/include/lzma
 LINUX_SOURCE = /usr/src/linux-source-6.1.tar.xz
 
 # Paths reach only the shell, as variables, so they may hold spaces, which make's own names cannot.
-export O V KERNEL STREAM RAM_MIB CROSS_COMPILE LZMA_SDK LINUX_SOURCE
+export MAKE O V KERNEL STREAM RAM_MIB CROSS_COMPILE LZMA_SDK LINUX_SOURCE
 
 ifeq ($(strip $(O)),)
 $(error O is empty: name the build folder, or leave O out)
@@ -29,36 +30,27 @@ demo_packages = $(image_packages) g++ libunicorn-dev
 bench_packages = $(demo_packages) linux-source-6.1 xz-utils flex bison bc
 test_packages = $(bench_packages) libgtest-dev
 
-# The compiling is rules.mk's, and happens in $(O)/obj among links to the sources.
-rules = --no-print-directory -C "$$O/obj" -f rules.mk
+outputs = loader loader.elf loader.debug
 
-.PHONY: image link demo test bench obj
+# The + lets the script share our jobs. Under -n it is left out, or the script would be run.
+dry_run = $(findstring n,$(firstword -$(MAKEFLAGS)))
+build_goal = $(if $(dry_run),,+)image/build.sh '$(subst ','\'',$@)'
+
+.PHONY: image link demo test bench clean check-image check-link
 .NOTPARALLEL:
 
-image: obj
-	@./packages.sh check $(image_packages)
-	@$(MAKE) $(rules) loader $(if $(filter file,$(origin KERNEL)),sample)
-	@image/pack.sh kernel "$$KERNEL"
+image link: %: check-%
+demo test bench: %: install-%
+$(outputs): check-image
 
-link: obj
-	@./packages.sh check $(link_packages)
-	@$(MAKE) $(rules) loader
-	@image/pack.sh stream "$$STREAM"
+image link demo test bench clean $(outputs):
+	@$(build_goal)
 
-demo: install-demo image
-	@$(MAKE) $(rules) demo
-	@"$$O/obj/host/demo" "$$O/loader.elf" "$$RAM_MIB"
+$(addprefix %/,$(outputs)): check-image
+	@$(build_goal)
 
-test bench: %: install-% obj
-	@$(MAKE) $(rules) $@
-	@"$$O/obj/host/$@"
+check-image check-link: check-%:
+	@./packages.sh check $($*_packages)
 
 install-%:
 	@./packages.sh install $($*_packages)
-
-obj:
-	@mkdir -p "$$O/obj/tmp"
-	@for name in rules.mk console boot image board tests; do \
-	  ln -sfn "$$PWD/$$name" "$$O/obj/$$name" || exit; \
-	done
-	@ln -sfn "$$(realpath -m "$$LZMA_SDK")" "$$O/obj/sdk"

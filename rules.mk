@@ -1,4 +1,4 @@
-# Run by the Makefile in $(O)/obj, where the source folders and the SDK are links. Every name here
+# Run by image/build.sh in $(O)/obj, where the source folders and the SDK are links. Every name here
 # is therefore the same wherever the project and the build folder lie, and so is every output.
 
 MAKEFLAGS += --no-builtin-rules
@@ -57,23 +57,17 @@ mips/sample.elf: mips/image/sample_kernel.ld mips/image/sample_kernel.cpp.o $(co
 sample_kernel.bin: mips/sample.elf
 	$(call step,OBJCOPY,$@) $(CROSS_COMPILE)objcopy -O binary $< $@
 
-mips/%.cpp.o: %.cpp settings
+mips/%.cpp.o: %.cpp mips/settings
 	$(call step,CXX,$<) $(CROSS_COMPILE)g++ $(mips_flags) $(own_flags) -MMD -MP -c $< -o $@
 
-mips/%.c.o: %.c settings
+mips/%.c.o: %.c mips/settings
 	$(call step,CC,$<) $(mips_cc) $(mips_flags) $(sdk_flags) -MMD -MP -c $< -o $@
 
-mips/%.S.o: %.S settings
+mips/%.S.o: %.S mips/settings
 	$(call step,AS,$<) $(mips_cc) $(mips_flags) -Wa,--fatal-warnings -MMD -MP -c $< -o $@
 
-mips/%.ld: %.ld settings
+mips/%.ld: %.ld mips/settings
 	$(call step,CPP,$<) $(mips_cc) -E -P -undef -x c -I. -MMD -MP -MT $@ $< -o $@
-
-# Touched only when something changes that no file time would show.
-settings: rules.mk FORCE
-	@{ cat $<; echo $(loader_objects); realpath boot; cksum sdk/*.[ch]; \
-	  $(mips_cc) -v 2>&1; } > $@.new
-	@cmp -s $@.new $@ || mv $@.new $@
 
 # ---- The board, and what runs on it ----
 
@@ -93,10 +87,20 @@ host/test: libraries = -lgtest_main -lgtest
 host/demo host/bench host/test:
 	$(call step,HOSTLD,$@) $(CXX) $^ $(libraries) -lunicorn -pthread -o $@
 
-host/%.cpp.o: %.cpp settings
+host/%.cpp.o: %.cpp host/settings
 	$(call step,HOSTCXX,$<) $(CXX) -std=c++20 -O2 $(warnings) -I. -MMD -MP -c $< -o $@
 
 linux/kernel.bin: tests/linux/build.sh tests/linux/config $(LINUX_SOURCE)
 	$(call step,LINUX,$@) $^ $@
+
+# ---- What file times may not show ----
+
+mips/settings: facts = $(mips_cc) -v; cksum sdk/*.[ch] boot/*.* boot/*/*.* console/*.* image/*.*
+host/settings: facts = echo $(CXX); $(CXX) --version; realpath board
+
+# Touched only when the facts change.
+mips/settings host/settings: rules.mk FORCE
+	@mkdir -p $(@D); { cat $<; $(facts); } > $@.new 2>&1
+	@cmp -s $@.new $@ || mv $@.new $@
 
 -include $(wildcard $(addsuffix /*/*.d,mips mips/boot host host/tests))

@@ -2,7 +2,7 @@
 # pack.sh kernel FILE   compresses a raw kernel and makes the image, if it is within the limits
 # pack.sh stream FILE   makes the image around the file's bytes, whatever they are
 #
-# The Makefile provides the environment and the loader's code. Everything is made in $O/obj and
+# build.sh provides the environment and the loader's code. Everything is made in $O/obj and
 # moved up to $O last, so a refusal leaves the earlier image alone. File times play no part.
 set -eu
 mode=$1
@@ -55,9 +55,15 @@ check_kernel() {
     refuse "The kernel '$input' is missing or unreadable: set KERNEL to a raw kernel image."
   [ -s "$input" ] ||
     refuse "The kernel '$input' is empty: set KERNEL to a raw kernel image."
-  [ "$(od -An -tx1 -N4 <"$input")" != ' 7f 45 4c 46' ] ||
-    refuse "The kernel '$input' is an ELF file: make a raw image of it with" \
-      "${CROSS_COMPILE}objcopy -O binary."
+  case $(od -An -tx1 -N4 <"$input") in
+    ' 7f 45 4c 46')
+      refuse "The kernel '$input' is an ELF file: make a raw image of it with" \
+        "${CROSS_COMPILE}objcopy -O binary." ;;
+    ' 1f 8b 08'* | ' fd 37 7a 58' | ' 5d 00 00'*) # gzip, xz, LZMA
+      refuse "The kernel '$input' is compressed: set KERNEL to the uncompressed vmlinux.bin." ;;
+    ' 27 05 19 56')
+      refuse "The kernel '$input' is a uImage: set KERNEL to the vmlinux.bin it was made from." ;;
+  esac
   [ "$(bytes_in "$input")" -le "$room" ] ||
     refuse "The kernel '$input' is too large at $(bytes_in "$input") bytes: cut it down to $room."
 }

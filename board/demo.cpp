@@ -1,4 +1,5 @@
-// demo WRAPPER RAM_MIB: boots the image and shows the console. Succeeds if the kernel was started.
+// demo WRAPPER RAM_MIB: boots the image and shows the console. Fails if no kernel was started, or
+// if it crashed.
 
 #include <iostream>
 #include <string>
@@ -28,7 +29,7 @@ bool demo(const Bytes& wrapper, uint32_t ram_mib) {
 
   const Run kernel = board.run(entry, {.max_instructions = kernel_instructions});
   std::cout << kernel.console << "\n[board: end of the run; the kernel " << kernel.outcome << "]\n";
-  return true;
+  return kernel.outcome != Outcome::crashed;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The Makefile's commands, and the files that they give.
 
+#include <sys/stat.h>
+
 #include <map>
 #include <regex>
 
@@ -72,11 +74,20 @@ std::map<fs::path, fs::file_time_type> listing(const fs::path& folder) {
   return files;
 }
 
+void expect_refusal(const Made& result, const std::string& reason) {
+  static const std::regex steps_then_one_sentence("(  [A-Z]+ .*\n)*[A-Z].*\\.\nmake: .*\n");
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(contains(result.output, reason));
+  EXPECT_TRUE(std::regex_match(result.output, steps_then_one_sentence)) << result.output;
+}
+
 class Build : public testing::Test {
  protected:
-  Made make_here(const std::string& arguments) {
-    return make("O=" + shell_word(folder) + " " + arguments);
+  RunningMake start_here(const std::string& arguments, const std::string& prefix = "") {
+    return RunningMake("O=" + shell_word(folder) + " " + arguments, prefix);
   }
+
+  Made make_here(const std::string& arguments) { return start_here(arguments).finish(); }
 
   Image made(const std::string& arguments) {
     const Made result = make_here(arguments);
@@ -89,6 +100,13 @@ class Build : public testing::Test {
                            const Bytes& bytes) {
     write_file(folder / name, bytes);
     return setting + "=" + shell_word(folder / name);
+  }
+
+  // A shell script, to take a tool's place. Gives its path as a word of the shell.
+  std::string stand_in(const std::string& name, const std::string& script) {
+    write_file(folder / name, bytes_of("#!/bin/sh\n" + script));
+    fs::permissions(folder / name, fs::perms::owner_all);
+    return shell_word(folder / name);
   }
 
   const fs::path folder = scratch_folder("build");
@@ -145,6 +163,77 @@ TEST_F(Build, NeverShipsAStaleKernel) {
   EXPECT_EQ(pack_old_file("other", 1), first);
 }
 
+TEST_F(Build, NeverShipsStaleCode) {
+  const fs::path project = copy_of_project("edited project");
+  const fs::path source = project / "boot/extra.cpp";
+  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(1000);
+  const auto build_old_source = [&](const std::string& text) {
+    write_file(source, bytes_of(text));
+    fs::last_write_time(source, long_ago);
+    return made("-C " + shell_word(project)).raw;
+  };
+  const Bytes first = build_old_source("");
+  EXPECT_NE(build_old_source("[[gnu::used]] void extra() {}"), first);
+}
+
+TEST_F(Build, AnOutputAsTheGoalIsBuilt) {
+  const fs::path project = copy_of_project("goals");
+  const std::pair<fs::path, fs::path> folders_and_goals[] = {
+      {"build", "build/loader"},
+      {"build/", project / "build/loader.elf"},
+      {"it's a: folder", "./it's a: folder/loader.debug"},
+      {".", "loader"},
+  };
+  for (const auto& [o, goal] : folders_and_goals) {
+    for (uint64_t seed : {1, 2}) {
+      const Bytes kernel = junk(100, seed);
+      const Made result = make("-C " + shell_word(project) + " O=" + shell_word(o) + " " +
+                               shell_word(goal) + " " + file_setting("KERNEL", "kernel", kernel));
+      ASSERT_TRUE(result.ok) << result.output;
+      EXPECT_TRUE(Image(project / o) == pack(kernel)) << goal;
+    }
+  }
+}
+
+TEST_F(Build, TwoAtOnceTakeTurns) {
+  const Bytes big = junk(5000, 1), small = junk(100, 2);
+  const std::string big_setting = file_setting("KERNEL", "big", big);
+  ASSERT_EQ(mkfifo((folder / "gate").c_str(), 0600), 0);
+  stand_in("lzma_alone", "echo held; cat ../gate; PATH=${PATH#*:} exec lzma_alone \"$@\"");
+
+  RunningMake first = start_here(big_setting, "PATH=" + shell_word(folder) + ":$PATH");
+  ASSERT_TRUE(first.says("held\n")) << first.finish().output;
+  RunningMake second = start_here(file_setting("KERNEL", "small", small));
+  EXPECT_TRUE(second.says("Waiting for another build"));
+  write_file(folder / "gate", {});
+
+  const Made first_result = first.finish();
+  EXPECT_TRUE(first_result.ok);
+  EXPECT_TRUE(contains(first_result.output, "The kernel is 5000 bytes."));
+  EXPECT_TRUE(second.finish().ok);
+  EXPECT_TRUE(Image(folder) == pack(small));
+  EXPECT_TRUE(made(big_setting) == pack(big));
+}
+
+TEST_F(Build, RecoversFromBeingKilledAndKeepsLinux) {
+  const Image whole = made("");
+  const fs::path linux_kernel = folder / "obj/linux/kernel.bin";
+  fs::create_directory(linux_kernel.parent_path());
+  write_file(linux_kernel, {});
+
+  // The step that writes $VICTIM leaves it empty, and every process of the build is killed.
+  const std::string shell = stand_in("shell", R"(
+      case $2 in *" $VICTIM") /bin/sh "$@"; : >"$VICTIM"; kill -KILL 0 ;; esac
+      exec /bin/sh "$@")");
+  for (std::string victim : {"mips/image/wrapper.ld", "mips/loader.o", "sample_kernel.bin"}) {
+    SCOPED_TRACE(victim);
+    EXPECT_FALSE(start_here("-B SHELL=" + shell, "VICTIM=" + victim + " setsid -w").finish().ok);
+    EXPECT_EQ(fs::file_size(folder / "obj" / victim), 0u);
+    EXPECT_TRUE(made("") == whole);
+  }
+  EXPECT_TRUE(fs::exists(linux_kernel));
+}
+
 TEST_F(Build, RefusesInOneSentenceAndKeepsTheEarlierImage) {
   const Image earlier = made("");
   // The image and its stack still end within 25 MiB; only the table does not.
@@ -155,27 +244,67 @@ TEST_F(Build, RefusesInOneSentenceAndKeepsTheEarlierImage) {
       {"KERNEL=", "is missing"},
       {file_setting("KERNEL", "empty", {}), "is empty"},
       {file_setting("KERNEL", "vmlinux", earlier.debug), "is an ELF file"},
+      {file_setting("KERNEL", "gzip", {0x1f, 0x8b, 0x08, 0x08}), "the uncompressed vmlinux.bin"},
+      {file_setting("KERNEL", "xz", {0xfd, 0x37, 0x7a, 0x58, 0x5a}), "is compressed"},
+      {file_setting("KERNEL", "lzma", stream_header(0x5d, 100)), "is compressed"},
+      {file_setting("KERNEL", "uImage", {0x27, 0x05, 0x19, 0x56, 0}), "is a uImage"},
       {file_setting("KERNEL", "huge", Bytes(max_kernel_bytes + 1)), "is too large"},
       {table_too_high + " RAM_MIB=25", "needs 26 MiB"},
       {file_setting("KERNEL", "dense", junk(9'000'000, 11)), "the board has 32"},
       {file_setting("KERNEL", "denser", junk(24'600'000, 12)) + " RAM_MIB=64", "would overlap"},
       {"RAM_MIB=32M", "in whole MiB"},
       {"link STREAM=no-such-file", "is missing"},
+      {"STREAM=Makefile", "use make link"},
+      {"demo STREAM=Makefile", "use make link"},
+      {"elsewhere/loader", "is not in the build folder"},
       {"CROSS_COMPILE=no-such-", "Missing: g++-mips-linux-gnu;"},
       {"LZMA_SDK=no-such-folder", "Missing: lzma-dev;"},
   };
-  const std::regex steps_then_one_sentence("(  [A-Z]+ .*\n)*[A-Z].*\\.\nmake: .*\n");
   for (const auto& [arguments, reason] : cases) {
     SCOPED_TRACE(arguments);
     for (int attempt = 0; attempt < 2; ++attempt) {
-      const Made result = make_here(arguments);
-      EXPECT_FALSE(result.ok);
-      EXPECT_TRUE(contains(result.output, reason));
-      EXPECT_TRUE(std::regex_match(result.output, steps_then_one_sentence)) << result.output;
+      expect_refusal(make_here(arguments), reason);
       EXPECT_TRUE(Image(folder) == earlier);
     }
   }
   EXPECT_LT(made(table_too_high + " RAM_MIB=26").table(), 0x80000000 + (25 << 20));
+}
+
+TEST_F(Build, LeavesAloneWhatItDidNotMake) {
+  made("");
+  const std::pair<const char*, const char*> cases[] = {
+      {"mkdir obj && echo theirs >obj/input", "did not make"},
+      {"mkdir obj && cp -rL ../build/obj/rules.mk ../build/obj/boot obj", "did not make"},
+      {"ln -s ../build/obj obj", "did not make"},
+      {"touch obj", "did not make"},
+      {"mkdir obj loader", "is not a file"},
+      {"mkdir obj && ln -s obj loader.debug", "is not a file"},
+  };
+  for (const auto& [obstacle, reason] : cases) {
+    SCOPED_TRACE(obstacle);
+    const fs::path taken = scratch_folder("taken");
+    ASSERT_EQ(std::system(("cd " + shell_word(taken) + " && " + obstacle).c_str()), 0);
+    const auto before = listing(taken);
+    for (const char* goal : {"image", "clean"}) {
+      expect_refusal(make(goal + " O="s + shell_word(taken)), reason);
+      EXPECT_TRUE(listing(taken) == before);
+    }
+  }
+}
+
+TEST_F(Build, CleanRemovesJustWhatWasMade) {
+  const std::string in_copy = "-C " + shell_word(copy_of_project("cleaned project"));
+  write_file(folder / "loader.txt", {});
+  const auto before = listing(folder);
+  const Image image = made(in_copy);
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_TRUE(make_here(in_copy + " clean").ok);
+    EXPECT_TRUE(listing(folder) == before);
+  }
+  EXPECT_TRUE(make_here(in_copy + " -n").ok);
+  EXPECT_TRUE(listing(folder) == before);
+  EXPECT_TRUE(made(in_copy) == image);
 }
 
 TEST_F(Build, TheLinkRefusesAllButCodeAndStrings) {
@@ -201,6 +330,26 @@ TEST_F(Build, DemoBootsTheSampleKernel) {
   EXPECT_TRUE(contains(result.output,
                        banner + decoded_message + starting_message +
                            "Sample kernel: a0=00000002 a1=80002000 a2=80002008 a3=02000000\n\r"));
+}
+
+TEST_F(Build, DemoFailsIfTheKernelCrashes) {
+  const std::tuple<Bytes, const char*, bool> cases[] = {
+      {{0, 0, 0, 0x0d}, "the kernel crashed", false},                              // break
+      {{0, 0, 0, 0, 0x10, 0, 0xff, 0xfe, 0, 0, 0, 0}, "was still running", true},  // nop; b .-4
+  };
+  for (const auto& [kernel, verdict, ok] : cases) {
+    const Made result = make_here("demo " + file_setting("KERNEL", "kernel", kernel));
+    EXPECT_TRUE(contains(result.output, verdict));
+    EXPECT_EQ(result.ok, ok) << verdict;
+  }
+}
+
+TEST_F(Build, AnotherHostCompilerRebuildsTheHostObjects) {
+  // It writes empty files, so the build succeeds and the demo cannot be run.
+  const std::string compiler = stand_in("c++", R"(
+      while [ $# -gt 0 ]; do [ "$1" != -o ] || : >"$2"; shift; done)");
+  EXPECT_TRUE(contains(make_here("demo CXX=" + compiler).output, "Made in"));
+  EXPECT_TRUE(make_here("demo").ok);
 }
 
 }  // namespace

@@ -48,20 +48,37 @@ std::string shell_word(const fs::path& path) {
   return word + "'";
 }
 
-Made make(const std::string& arguments) {
+RunningMake::RunningMake(const std::string& arguments, const std::string& prefix) {
   // Of the settings of the make that started us, only the tools are passed on.
-  const std::string command =
-      "unset MAKEFLAGS MAKELEVEL O V KERNEL STREAM RAM_MIB; make -j4 " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
+  const std::string command = "unset MAKEFLAGS MAKELEVEL O V KERNEL STREAM RAM_MIB; " + prefix +
+                              " make -j4 " + arguments + " 2>&1";
+  pipe_ = popen(command.c_str(), "r");
+  if (!pipe_) {
     throw std::runtime_error("cannot run " + command);
   }
-  std::string output;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    output += c;
-  }
-  return {pclose(pipe) == 0, output};
 }
+
+bool RunningMake::read_more() {
+  const int c = std::fgetc(pipe_);
+  if (c != EOF) {
+    output_ += c;
+  }
+  return c != EOF;
+}
+
+bool RunningMake::says(const std::string& text) {
+  while (!output_.ends_with(text) && read_more()) {
+  }
+  return output_.ends_with(text);
+}
+
+Made RunningMake::finish() {
+  while (read_more()) {
+  }
+  return {pclose(pipe_) == 0, output_};
+}
+
+Made make(const std::string& arguments) { return RunningMake(arguments).finish(); }
 
 Image::Image(const fs::path& folder)
     : raw(read_file(folder / "loader")),

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +29,23 @@ struct Made {
   bool ok;
   std::string output;  // Standard output and standard error.
 };
+
+// A make that runs beside the test. The shell reads `prefix` before the word make.
+class RunningMake {
+ public:
+  explicit RunningMake(const std::string& arguments, const std::string& prefix = "");
+
+  // Waits for this text in the output. False if make ends without it.
+  bool says(const std::string& text);
+  Made finish();
+
+ private:
+  bool read_more();
+
+  FILE* pipe_;
+  std::string output_;
+};
+
 Made make(const std::string& arguments);
 
 struct Image {

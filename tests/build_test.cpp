@@ -14,6 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
+const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(1000);
+
 Bytes bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
 Bytes expected_wrapper(const Bytes& raw) {
@@ -150,7 +152,6 @@ TEST_F(Build, GivesTheSameBytesInAnyFolderAndWritesNowhereElse) {
 }
 
 TEST_F(Build, NeverShipsAStaleKernel) {
-  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(1000);
   const auto pack_old_file = [&](const std::string& name, uint64_t seed) {
     const std::string setting = file_setting("KERNEL", name, junk(100, seed));
     fs::last_write_time(folder / name, long_ago);
@@ -166,7 +167,6 @@ TEST_F(Build, NeverShipsAStaleKernel) {
 TEST_F(Build, NeverShipsStaleCode) {
   const fs::path project = copy_of_project("edited project");
   const fs::path source = project / "boot/extra.cpp";
-  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(1000);
   const auto build_old_source = [&](const std::string& text) {
     write_file(source, bytes_of(text));
     fs::last_write_time(source, long_ago);
